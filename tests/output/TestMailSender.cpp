@@ -1,0 +1,221 @@
+#include "output/MailSender.h"
+
+#include "config/Cp932.h"
+#include "output/SmtpServer.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+
+class TestMailSender : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+            return QString();
+        }
+        return path;
+    }
+
+    MailSender::Mail mailTo(const QString& server, const QString& attachment)
+    {
+        return {QStringLiteral("office@example.com"),
+                QStringLiteral("terminal@example.com"),
+                QStringLiteral("データ"),
+                QString(),
+                attachment,
+                server};
+    }
+
+private slots:
+    void serverUrl_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("host") << QStringLiteral("mail.example.com") << QStringLiteral("smtp://mail.example.com:25");
+        QTest::newRow("host and port") << QStringLiteral(" 10.0.0.5:587 ") << QStringLiteral("smtp://10.0.0.5:587");
+        QTest::newRow("bare ipv6") << QStringLiteral("::1") << QStringLiteral("smtp://[::1]:25");
+        QTest::newRow("bracketed ipv6") << QStringLiteral("[::1]") << QStringLiteral("smtp://[::1]:25");
+        QTest::newRow("bracketed ipv6 and port") << QStringLiteral("[::1]:2525") << QStringLiteral("smtp://[::1]:2525");
+        QTest::newRow("smtp url with login")
+            << QStringLiteral("smtp://u:p@mail.example.com:587") << QStringLiteral("smtp://u:p@mail.example.com:587");
+        QTest::newRow("smtps url") << QStringLiteral("SMTPS://mail.example.com")
+                                   << QStringLiteral("SMTPS://mail.example.com");
+    }
+    void serverUrl()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, url);
+        QCOMPARE(MailSender::serverUrl(server), url);
+    }
+
+    void headerEncoding()
+    {
+        QCOMPARE(MailSender::encodeHeaderText(QStringLiteral("Upload 1")), QByteArray("Upload 1"));
+        // Text that merely looks like an encoded-word must not be decoded by the reader.
+        QCOMPARE(MailSender::encodeHeaderText(QStringLiteral("=?x?=")), QByteArray("=?UTF-8?B?PT94Pz0=?="));
+        QCOMPARE(MailSender::fileNameParameter(QStringLiteral("UP 1.txt")), QByteArray("filename=\"UP 1.txt\""));
+        QCOMPARE(MailSender::fileNameParameter(QStringLiteral("端末.txt")),
+                 QByteArray("filename*=UTF-8''%E7%AB%AF%E6%9C%AB.txt"));
+        QCOMPARE(MailSender::fileNameParameter(QStringLiteral("a\"b.txt")), QByteArray("filename*=UTF-8''a%22b.txt"));
+    }
+
+    void delivered_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("japanese subject, ascii name")
+            << QStringLiteral("ｱｯﾌﾟﾛｰﾄﾞﾃﾞｰﾀ 送信") << QStringLiteral("UP20240105.txt");
+        QTest::newRow("long subject over several encoded words, japanese name")
+            << QStringLiteral("棚卸データ（本社倉庫・第二営業所・第三営業所）の送付について ご確認ください")
+            << QStringLiteral("端末ＴＲ３０_20240105.txt");
+        QTest::newRow("empty subject") << QString() << QStringLiteral("UPLOAD.txt");
+        QTest::newRow("ascii subject") << QStringLiteral("Inventory =? upload") << QStringLiteral("a b.txt");
+    }
+    void delivered()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, fileName);
+        SmtpServer server(QStringLiteral("accept"));
+        QVERIFY(server.port() != 0);
+        // cp932 with a 0x5C trail byte, half-width katakana, CR LF, a lone LF and a NUL: all must arrive unchanged.
+        const QByteArray bytes = Cp932::encode(QStringLiteral("表示,ｱｲｳ,001\r\n漢字,2\n")) + QByteArray("x\0y\r\n", 5);
+        const QString path = writeFile(fileName, bytes);
+        QVERIFY(!path.isEmpty());
+
+        MailSender sender;
+        MailSender::Mail mail = mailTo(server.address(), path);
+        mail.subject = subject;
+        QString mailError = QStringLiteral("earlier");
+        QVERIFY2(sender.send(mail, mailError), qPrintable(mailError));
+        QCOMPARE(mailError, QStringLiteral("earlier"));
+
+        QCOMPARE(server.messageCount(), 1);
+        const QJsonObject got = server.message(1);
+        QCOMPARE(got.value(QLatin1String("mail_from")).toString(), QStringLiteral("terminal@example.com"));
+        QCOMPARE(got.value(QLatin1String("rcpt_tos")).toArray(), QJsonArray({QStringLiteral("office@example.com")}));
+        QCOMPARE(got.value(QLatin1String("to")).toString(), QStringLiteral("office@example.com"));
+        QCOMPARE(got.value(QLatin1String("from")).toString(), QStringLiteral("terminal@example.com"));
+        QCOMPARE(got.value(QLatin1String("subject")).toString(), subject);
+        QVERIFY(got.value(QLatin1String("date")).toBool());
+        QCOMPARE(got.value(QLatin1String("bodies")).toArray(), QJsonArray({QString()}));
+        const QJsonArray attachments = got.value(QLatin1String("attachments")).toArray();
+        QCOMPARE(attachments.size(), 1);
+        const QJsonObject attachment = attachments.at(0).toObject();
+        QCOMPARE(attachment.value(QLatin1String("filename")).toString(), fileName);
+        QCOMPARE(server.read(1, attachment.value(QLatin1String("file")).toString()), bytes);
+    }
+
+    void authenticatesWithUrlCredentials()
+    {
+        SmtpServer server(QStringLiteral("auth"));
+        QVERIFY(server.port() != 0);
+        const QString path = writeFile(QStringLiteral("AUTH.txt"), QByteArray("1,2\r\n"));
+        MailSender sender;
+        sender.setTimeouts(2s, 5s);
+        QString mailError;
+
+        const QString port = QString::number(server.port());
+        QVERIFY(!sender.send(mailTo(QStringLiteral("smtp://zelbo:wrong@127.0.0.1:") + port, path), mailError));
+        QVERIFY2(mailError.startsWith(QStringLiteral("67 ")), qPrintable(mailError)); // CURLE_LOGIN_DENIED
+        QCOMPARE(server.messageCount(), 0);
+
+        QVERIFY2(sender.send(mailTo(QStringLiteral("smtp://zelbo:secret@127.0.0.1:") + port, path), mailError),
+                 qPrintable(mailError));
+        QCOMPARE(server.messageCount(), 1);
+        QVERIFY(server.message(1).value(QLatin1String("authenticated")).toBool());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("nothing listening") << QString() << QString() << 7 << QStringLiteral("connect");
+        QTest::newRow("recipient refused")
+            << QStringLiteral("reject") << QString() << 55 << QStringLiteral("550 5.1.1 <office@example.com>");
+        QTest::newRow("server never answers")
+            << QStringLiteral("silent") << QString() << 28 << QStringLiteral("imeout");
+        QTest::newRow("unknown host") << QString() << QStringLiteral("mail.zelbo.invalid") << 6
+                                      << QStringLiteral("mail.zelbo.invalid");
+        QTest::newRow("missing attachment")
+            << QStringLiteral("accept") << QString() << 26 << QStringLiteral("NOFILE.txt");
+    }
+    void failures()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, server);
+        QFETCH(int, number);
+        QFETCH(QString, detail);
+
+        std::optional<SmtpServer> smtp;
+        if (!mode.isEmpty()) {
+            smtp.emplace(mode);
+            QVERIFY(smtp->port() != 0);
+            server = smtp->address();
+        } else if (server.isEmpty()) {
+            // A port that was free a moment ago: the connection is refused.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            server = QStringLiteral("127.0.0.1:") + QString::number(probe.serverPort());
+        }
+        const QString path = detail == QLatin1String("NOFILE.txt") ? m_dir.filePath(detail)
+                                                                   : writeFile(QStringLiteral("F.txt"), "a\r\n");
+
+        MailSender sender;
+        sender.setTimeouts(1s, 2s);
+        QString mailError = QStringLiteral("earlier");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!sender.send(mailTo(server, path), mailError));
+        // The short bound applies: without it a silent server would hold the send for a minute.
+        QVERIFY(elapsed.elapsed() < 20000);
+
+        static const QRegularExpression shape(QStringLiteral("^(\\d+) (.+)「SMTP」$"));
+        const QRegularExpressionMatch match = shape.match(mailError);
+        QVERIFY2(match.hasMatch(), qPrintable(mailError));
+        QCOMPARE(match.captured(1).toInt(), number);
+        QVERIFY2(match.captured(2).contains(detail), qPrintable(mailError));
+        if (smtp) {
+            QCOMPARE(smtp->messageCount(), 0);
+        }
+    }
+
+    void callerKeepsHandlingEvents()
+    {
+        SmtpServer server(QStringLiteral("silent"));
+        QVERIFY(server.port() != 0);
+        const QString path = writeFile(QStringLiteral("E.txt"), "a\r\n");
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(50);
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start();
+        MailSender sender;
+        sender.setTimeouts(1s, 1500ms);
+        QString mailError;
+        QVERIFY(!sender.send(mailTo(server.address(), path), mailError));
+        timer.stop();
+        // The send blocks a worker thread only; the caller's timers kept firing meanwhile.
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailSender)
+#include "TestMailSender.moc"
