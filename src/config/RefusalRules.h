@@ -11,3 +11,9 @@
 // FixFname must name a file as it stands (safeFileName keeps it). The second and third name each failing field, one
 // a line, before the reason.
 QString settingsRefusal(const Settings& editSettings);
+
+// Whether the server text carries sign-in data ("smtp://user:pass@host", "user@host"). The password belongs in the
+// system's credential store, so such a text is refused by the dialog and its user part is never used.
+bool mailServerHasCredentials(const QString& mailServer);
+// The status line of a settings file whose server text carries sign-in data.
+QString mailServerCredentialsNote();

@@ -1,6 +1,8 @@
 #include "output/MailSender.h"
 
 #include "base/Cp932.h"
+#include "config/Settings.h"
+#include "fakes/FakePasswordStore.h"
 #include "fakes/TestFiles.h"
 #include "output/SmtpServer.h"
 
@@ -30,7 +32,9 @@ private:
                 QStringLiteral("データ"),
                 QString(),
                 attachment,
-                server};
+                server,
+                QString(),
+                std::nullopt};
     }
 
 private slots:
@@ -86,24 +90,61 @@ private slots:
         QCOMPARE(server.read(1, attachment.value(QLatin1String("file")).toString()), bytes);
     }
 
-    void authenticatesWithUrlCredentials()
+    // A user signs in over TLS only: with a wrong password and the stored one on a STARTTLS server; sign-in data in the
+    // server text is never used; a server without STARTTLS never hears AUTH, nor does any server without a password.
+    void signsInOnlyOverTls()
     {
-        SmtpServer server(QStringLiteral("auth"));
-        QVERIFY(server.port() != 0);
+        SmtpServer tls(QStringLiteral("tls-auth"));
+        SmtpServer plain(QStringLiteral("auth"));
+        QVERIFY(tls.port() != 0 && plain.port() != 0);
         const QString path = writeTestFile(m_dir.path(), QStringLiteral("AUTH.txt"), QByteArray("1,2\r\n"));
+        FakePasswordStore store;
+        store.passwords.insert({tls.address(), QStringLiteral("zelbo")}, QStringLiteral("secret"));
+        store.passwords.insert({plain.address(), QStringLiteral("zelbo")}, QStringLiteral("secret"));
         MailSender sender;
-        sender.setTimeouts(2s, 5s);
+        sender.setTimeouts(2s, 10s);
+        sender.setCaFile(tls.certificatePath());
+        sender.setPasswordStore(&store);
         QString mailError;
+        QString reply;
 
-        const QString port = QString::number(server.port());
-        QVERIFY(!sender.send(mailTo(QStringLiteral("smtp://zelbo:wrong@127.0.0.1:") + port, path), mailError));
-        QVERIFY2(mailError.startsWith(QStringLiteral("67 ")), qPrintable(mailError)); // CURLE_LOGIN_DENIED
-        QCOMPARE(server.messageCount(), 0);
+        MailSender::Mail mail = mailTo(tls.address(), path);
+        mail.user = QStringLiteral("zelbo");
+        mail.password = QStringLiteral("wrong");
+        QVERIFY(!sender.send(mail, mailError, &reply));
+        QVERIFY2(mailError.startsWith(QStringLiteral("67 ")) && mailError.contains(QStringLiteral("535")),
+                 qPrintable(mailError)); // CURLE_LOGIN_DENIED with the server's refusal
+        mail.password.reset();
+        QVERIFY2(sender.send(mail, mailError, &reply), qPrintable(mailError));
+        QVERIFY2(reply.startsWith(QStringLiteral("250")), qPrintable(reply));
+        QCOMPARE(tls.messageCount(), 1);
+        QVERIFY(tls.message(1).value(QLatin1String("authenticated")).toBool());
+        QVERIFY(!tls.authLog().contains("tls=False"));
 
-        QVERIFY2(sender.send(mailTo(QStringLiteral("smtp://zelbo:secret@127.0.0.1:") + port, path), mailError),
-                 qPrintable(mailError));
-        QCOMPARE(server.messageCount(), 1);
-        QVERIFY(server.message(1).value(QLatin1String("authenticated")).toBool());
+        // The dialog's test message: marked in its subject, no attachment.
+        Settings settings;
+        settings.MailAddress = mail.to;
+        settings.FromMailAddress = mail.from;
+        settings.MailSub = QStringLiteral("棚卸");
+        settings.MailServer = tls.address();
+        settings.MailUser = QStringLiteral("zelbo");
+        QVERIFY2(sender.send(MailSender::testMail(settings), mailError), qPrintable(mailError));
+        QCOMPARE(tls.message(2).value(QLatin1String("subject")).toString(), QStringLiteral("[ﾃｽﾄ送信] 棚卸"));
+        QVERIFY(tls.message(2).value(QLatin1String("attachments")).toArray().isEmpty());
+
+        QVERIFY(!sender.send(mailTo(QStringLiteral("smtp://zelbo:secret@") + tls.address(), path), mailError));
+        QVERIFY2(mailError.contains(QStringLiteral("530")), qPrintable(mailError));
+        QCOMPARE(tls.messageCount(), 2);
+
+        mail.server = plain.address();
+        QVERIFY(!sender.send(mail, mailError));
+        QVERIFY2(mailError.startsWith(QStringLiteral("64 ")) && mailError.contains(QStringLiteral("TLS")),
+                 qPrintable(mailError)); // CURLE_USE_SSL_FAILED
+        mail.user = QStringLiteral("nobody");
+        QVERIFY(!sender.send(mail, mailError));
+        QVERIFY2(mailError.contains(QStringLiteral("保存されていません")), qPrintable(mailError));
+        QCOMPARE(plain.messageCount(), 0);
+        QCOMPARE(plain.authLog(), QByteArray());
     }
 
     void failures_data()
