@@ -6,10 +6,10 @@
 
 #include <QString>
 
-// Empty when editSettings may be written. Otherwise the first rule that fails: with mail on (SendMail exactly 1) the
-// recipient, sender and server are required; no text may hold a double quote; every text must survive code page 932;
-// FixFname must name a file as it stands (safeFileName keeps it). The second and third name each failing field, one
-// a line, before the reason.
+// Empty when editSettings may be written. Otherwise the first of the settings table's rules that fails, in this
+// order: mail on without what it needs (all of that named), sign-in data in the server text, a double quote in a text,
+// a character code page 932 lacks, a file name the run would store under another name. The message names the captions
+// of the failing settings, one a line, then why.
 QString settingsRefusal(const Settings& editSettings);
 
 // Whether the server text carries sign-in data ("smtp://user:pass@host", "user@host"). The password belongs in the
